@@ -1,0 +1,1 @@
+// Written by its issue's helper.
